@@ -1,0 +1,67 @@
+#include "connection/KeyHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "TestSupport.h"
+
+using Norvik::Cloud::Api::KeyHelper;
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray Key = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                       "-----END OPENSSH PRIVATE KEY-----\n";
+
+TEST(KeyHelper, KeyLivesInAPrivateTemporaryFileAsLongAsTheHelper)
+{
+    QString path;
+    {
+        const KeyHelper helper(Key);
+        path = helper.pathToPrivateKey();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("app.")));
+        EXPECT_EQ(contentOf(path), Key);
+        // Tools refuse keys that others can read.
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                  QFile::Permissions());
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(KeyHelper, SecondKeyIsIgnoredWhileTheFileExists)
+{
+    KeyHelper helper;
+    EXPECT_TRUE(helper.pathToPrivateKey().isEmpty());
+    helper.setPrivateKey(Key);
+    const QString path = helper.pathToPrivateKey();
+    helper.setPrivateKey("another key");
+    EXPECT_EQ(helper.pathToPrivateKey(), path);
+    EXPECT_EQ(contentOf(path), Key);
+
+    // Once the file is gone, the next key is written again.
+    ASSERT_TRUE(QFile::remove(path));
+    helper.setPrivateKey("another key");
+    EXPECT_TRUE(QFile::exists(helper.pathToPrivateKey()));
+    EXPECT_EQ(contentOf(helper.pathToPrivateKey()), QByteArray("another key"));
+}
+
+TEST(KeyHelper, EachHelperHasItsOwnFile)
+{
+    const KeyHelper first(Key);
+    const KeyHelper second("other");
+    EXPECT_NE(first.pathToPrivateKey(), second.pathToPrivateKey());
+    EXPECT_EQ(contentOf(first.pathToPrivateKey()), Key);
+    EXPECT_EQ(contentOf(second.pathToPrivateKey()), QByteArray("other"));
+}
+
+} // namespace
