@@ -40,11 +40,11 @@ protected:
     }
 };
 
-// A configuration of the usual size: type, id, credentials, region.
+// A configuration of the usual size (id, endpoint, credentials, region) that names no cloud
+// type, so that no connection is made and every job comes straight back.
 QMap<QString, QVariant> benchConfig()
 {
-    return {{Config::Type, QStringLiteral("S3Compatible")},
-            {Config::Id, QUuid::createUuid()},
+    return {{Config::Id, QUuid::createUuid()},
             {Api::Config::Http::Endpoint, QStringLiteral("https://s3.example.com")},
             {Config::AmazonS3Like::AccessKey, QStringLiteral("AKIAIOSFODNN7EXAMPLE")},
             {Config::AmazonS3Like::SecretKey, QStringLiteral("wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY")},
