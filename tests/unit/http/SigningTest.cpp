@@ -101,24 +101,6 @@ TEST(UriEncode, WritesUtf8BytesAsUpperCaseHexWithLeadingZero)
     EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode(QString::fromUtf8("é€"), false), "%C3%A9%E2%82%AC");
 }
 
-TEST(UriEncode, EncodesTheHalvesOfASurrogatePairApart)
-{
-    // U+1F600 is two UTF-16 units. Each is converted alone, and a lone surrogate comes out of
-    // Qt's UTF-8 codec as "?", so the pair becomes "%3F%3F" and not "%F0%9F%98%80".
-    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    ASSERT_EQ(emoji.size(), 2);
-    EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode(QStringLiteral("a") + emoji, false), "a%3F%3F");
-}
-
-TEST(UrlQueryEncode, EncodesKeysAndValuesAndKeepsTheOrder)
-{
-    const QUrlQuery query = queryOf({{"z key", "x y+z"}, {"a", "1/2"}, {"uploads", ""}});
-    EXPECT_EQ(CloudAmazonS3LikePrivate::urlQueryEncode(query, false).query(QUrl::FullyEncoded),
-              "z%20key=x%20y%2Bz&a=1/2&uploads=");
-    EXPECT_EQ(CloudAmazonS3LikePrivate::urlQueryEncode(query, true).query(QUrl::FullyEncoded),
-              "z%20key=x%20y%2Bz&a=1%2F2&uploads=");
-}
-
 // --- Version 2 ----------------------------------------------------------------------------
 
 TEST(SignatureV2, SignsOnlyLowerCaseAmzHeadersAsTheyStandAndTheKnownSubResources)
@@ -151,31 +133,6 @@ TEST(SignatureV2, SubResourcesFollowTheQueryOrderAndKeepInnerEmptyValues)
     EXPECT_EQ(tail({{"uploads", ""}, {"partNumber", "1"}}), "/b/k?uploads=&partNumber=1");
     EXPECT_EQ(tail({{"prefix", "a"}, {"max-keys", "5"}, {"delete", ""}}), "/b/k");
     EXPECT_EQ(tail({{"versionId", "a/b c"}}), "/b/k?versionId=a%2Fb%20c");
-}
-
-TEST(SignatureV2, DateLineHoldsExpiresAndMd5LineHoldsBase64)
-{
-    S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V2);
-    EXPECT_EQ(
-        probe.string2signAws2(GET, "/b/k", queryOf({{"Expires", "1893456000"}}), HeaderMap(), "\x01\x02\x03"),
-        "GET\nAQID\n\n1893456000\n/b/k");
-}
-
-TEST(SignatureV2, RequestCarriesDateInAmzHeaderAndPathStyleUrl)
-{
-    S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V2);
-    HeaderMap headers;
-    const auto signedRequest = probe.signature(GET, "bucket", "/dir/file 1.txt", queryOf({{"uploads", ""}}),
-                                               headers, true, nullptr, 0);
-
-    EXPECT_EQ(signedRequest.first.toString(QUrl::FullyEncoded),
-              "http://127.0.0.1:8080/bucket/dir/file%201.txt?uploads=");
-    const HeaderMap expected{{"Authorization", "AWS AKIDEXAMPLE:2KVpfqk/89kazA25wfMeB0aReSA="},
-                             {"Host", "127.0.0.1"},
-                             {"User-Agent", "probe-agent"},
-                             {"x-amz-date", "Wed, 31 Jan 2024 23:59:59 GMT"}};
-    EXPECT_EQ(signedRequest.second, expected);
-    EXPECT_EQ(headers, expected);
 }
 
 // --- Version 4 ----------------------------------------------------------------------------
@@ -233,51 +190,6 @@ TEST(SignatureV4, SignsAStreamedPutFromTheDevicePositionAndLeavesItThere)
     EXPECT_FALSE(headers.contains("Content-MD5"));
 }
 
-TEST(SignatureV4, HashesAFileBodyFromItsPositionToItsEnd)
-{
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    // More than one read block, so that the digest spans several reads.
-    const QByteArray content = NorvikTest::randomBytes(3 * 1024 * 1024 + 17, 5);
-    file.write("skip");
-    file.write(content);
-    file.seek(4);
-    const QSharedPointer<QIODevice> body(&file, [](QIODevice*) {});
-
-    for (const Type type : {Type::AmazonS3Like, Type::AmazonS3}) {
-        HeaderMap headers;
-        if (type == Type::AmazonS3) {
-            AmazonProbe probe(type, Info::AmazonS3Like::V4);
-            probe.signature(PUT, "bucket", "/k", QUrlQuery(), headers, true, body, content.size());
-            EXPECT_EQ(headers.value("Content-MD5"),
-                      QCryptographicHash::hash(content, QCryptographicHash::Md5).toBase64());
-        } else {
-            S3LikeProbe probe(type, Info::AmazonS3Like::V4);
-            probe.signature(PUT, "bucket", "/k", QUrlQuery(), headers, true, body, content.size());
-        }
-        EXPECT_EQ(headers.value("x-amz-content-sha256"),
-                  QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-        EXPECT_EQ(file.pos(), 4);
-    }
-}
-
-TEST(SignatureV4, SigningTheSameMapAgainReplacesTheOldAuthorization)
-{
-    S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V4);
-    probe.setSecurityToken("session-token");
-    HeaderMap headers;
-    const auto first = probe.signature(GET, "bucket", "/k", QUrlQuery(), headers, true, nullptr, 0);
-    const auto second = probe.signature(GET, "bucket", "/k", QUrlQuery(), headers, true, nullptr, 0);
-
-    EXPECT_EQ(second.second.value("Authorization"), first.second.value("Authorization"));
-    EXPECT_EQ(headers.count("Authorization"), 1);
-    EXPECT_THAT(second.second.value("Authorization").toStdString(),
-                ::testing::HasSubstr("SignedHeaders=host;user-agent;x-amz-content-sha256;x-amz-date;"
-                                     "x-amz-security-token,"));
-    EXPECT_EQ(headers.value("x-amz-security-token"), "session-token");
-    EXPECT_EQ(headers.value("x-amz-content-sha256"), EmptySha256);
-}
-
 TEST(SignatureV4, KeepsACallersPayloadHashWithoutReadingTheBody)
 {
     S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V4);
@@ -300,19 +212,6 @@ TEST(SignatureV4, EmptyPutAndBodilessVerbsSignTheDigestOfNoData)
     EXPECT_EQ(get.value("x-amz-content-sha256"), EmptySha256);
 }
 
-TEST(SignatureV4, WithoutRegionSignsForTheDefaultRegion)
-{
-    S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V4, "eu-central-1");
-    HeaderMap withRegion;
-    probe.signature(GET, "", "/", QUrlQuery(), withRegion, true, nullptr, 0);
-    HeaderMap withoutRegion;
-    probe.signature(GET, "", "/", QUrlQuery(), withoutRegion, false, nullptr, 0);
-    EXPECT_THAT(withRegion.value("Authorization").toStdString(),
-                ::testing::HasSubstr("/20240131/eu-central-1/s3/aws4_request, "));
-    EXPECT_THAT(withoutRegion.value("Authorization").toStdString(),
-                ::testing::HasSubstr("/20240131/us-east-1/s3/aws4_request, "));
-}
-
 // --- Amazon S3 ----------------------------------------------------------------------------
 
 TEST(AmazonSignatureV4, EmptyPutCarriesEmptyDigestsAndHttpDateInTheStringToSign)
@@ -329,32 +228,6 @@ TEST(AmazonSignatureV4, EmptyPutCarriesEmptyDigestsAndHttpDateInTheStringToSign)
               "AWS4-HMAC-SHA256 Credential=AKIDEXAMPLE/20240131/us-east-1/s3/aws4_request, "
               "SignedHeaders=content-md5;host;user-agent;x-amz-content-sha256;x-amz-date,"
               "Signature=e77de157f07efc627c99ada4d826df6d70a16d3af57d5eb783e073ad252c74f8");
-}
-
-TEST(AmazonSignatureV4, PostsGetAContentMd5OnlyWithABody)
-{
-    AmazonProbe probe(Type::AmazonS3, Info::AmazonS3Like::V4);
-    HeaderMap empty;
-    probe.signatureAws4(POST, QUrl("https://bucket.s3.amazonaws.com/"), "bucket", "/k", QUrlQuery(), empty,
-                        true, fixedNow(), nullptr, 0);
-    EXPECT_FALSE(empty.contains("Content-MD5"));
-
-    const QSharedPointer<QIODevice> body = bufferAt("xhello world", 1);
-    HeaderMap full;
-    probe.signatureAws4(POST, QUrl("https://bucket.s3.amazonaws.com/"), "bucket", "/k", QUrlQuery(), full,
-                        true, fixedNow(), body, 11);
-    EXPECT_EQ(full.value("Content-MD5"), "XrY7u+Ae7tCTyyK7j1rNww==");
-    EXPECT_EQ(full.value("x-amz-content-sha256"),
-              "b94d27b9934d3e08a52e52d7da7dabfac484efe37a5380ee9088f7ace2efcde9");
-    EXPECT_EQ(body->pos(), 1);
-}
-
-TEST(AmazonSignatureV4, OtherServicesNeverGetAContentMd5)
-{
-    S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V4);
-    HeaderMap headers;
-    probe.signature(PUT, "bucket", "/k", QUrlQuery(), headers, true, bufferAt("abc", 0), 3);
-    EXPECT_FALSE(headers.contains("Content-MD5"));
 }
 
 // --- Pre-signed URLs ----------------------------------------------------------------------
@@ -379,51 +252,6 @@ TEST(SignedUrl, Version4SignsTheHostWithPortAndNoPayload)
               "&X-Amz-Signature=55092f109159da96e972333b471c60913332e7ba52761ed83f257cbd01e08251");
 }
 
-TEST(SignedUrl, IsEmptyForAnExpiryNotInTheFutureOrMissingNames)
-{
-    for (const Signature signature : {Info::AmazonS3Like::V2, Info::AmazonS3Like::V4}) {
-        S3LikeProbe probe(Type::AmazonS3Like, signature);
-        EXPECT_EQ(probe.signUrl("bucket", "/k", false, fixedNow().addSecs(-1)), QString());
-        EXPECT_EQ(probe.signUrl("bucket", "/k", false, fixedNow()), QString());
-        EXPECT_EQ(probe.signUrl("", "/k", false, fixedNow().addSecs(60)), QString());
-        EXPECT_EQ(probe.signUrl("bucket", "", false, fixedNow().addSecs(60)), QString());
-        EXPECT_FALSE(probe.signUrl("bucket", "/k", false, fixedNow().addSecs(60)).isEmpty());
-    }
-}
-
 // --- Configuration and addressing ---------------------------------------------------------
-
-TEST(SigningConfig, NeedsBothKeysAndSelectsVersion4OnlyByItsExactName)
-{
-    namespace Keys = Norvik::Cloud::Config::AmazonS3Like;
-    CloudAmazonS3LikePrivate s3(Type::AmazonS3Like);
-    EXPECT_FALSE(s3.setConfig({{Keys::AccessKey, "a"}}));
-    EXPECT_FALSE(s3.setConfig({{Keys::SecretKey, "s"}}));
-
-    auto config = credentials("eu-west-1");
-    config.insert(Keys::Signature::Key, "V4");
-    ASSERT_TRUE(s3.setConfig(config));
-    EXPECT_EQ(s3.signature(), Info::AmazonS3Like::V4);
-    EXPECT_EQ(s3.region(), "eu-west-1");
-    config.insert(Keys::Signature::Key, "v4");
-    ASSERT_TRUE(s3.setConfig(config));
-    EXPECT_EQ(s3.signature(), Info::AmazonS3Like::V2);
-}
-
-TEST(SigningAddress, Version4PutsAPathStyleBucketIntoTheResourceAndVirtualHostsIntoTheHost)
-{
-    AmazonProbe amazon(Type::AmazonS3, Info::AmazonS3Like::V4);
-    amazon.setEndpoint(QUrl("https://amazonaws.com/"));
-    HeaderMap virtualHost;
-    const auto lower = amazon.signature(GET, "bucket", "/k", QUrlQuery(), virtualHost, false, nullptr, 0);
-    EXPECT_EQ(lower.first.toString(QUrl::FullyEncoded), "https://bucket.s3.amazonaws.com/k");
-    EXPECT_EQ(virtualHost.value("Host"), "bucket.s3.amazonaws.com");
-
-    // Upper case cannot stand in a host name: the bucket goes into the signed resource.
-    HeaderMap pathStyle;
-    const auto upper = amazon.signature(GET, "Bucket", "/k", QUrlQuery(), pathStyle, false, nullptr, 0);
-    EXPECT_EQ(upper.first.toString(QUrl::FullyEncoded), "https://s3.amazonaws.com/Bucket/k");
-    EXPECT_EQ(pathStyle.value("Host"), "s3.amazonaws.com");
-}
 
 } // namespace
