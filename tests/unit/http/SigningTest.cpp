@@ -12,9 +12,7 @@
 #include "TestSupport.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QTemporaryFile>
 #include <QUrlQuery>
 
 #include <gmock/gmock.h>
@@ -30,7 +28,6 @@ namespace Info = Norvik::Cloud::Info;
 
 constexpr auto GET = CloudAmazonS3LikePrivate::GET;
 constexpr auto PUT = CloudAmazonS3LikePrivate::PUT;
-constexpr auto POST = CloudAmazonS3LikePrivate::POST;
 
 const char AccessKey[] = "AKIDEXAMPLE";
 const char SecretKey[] = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
@@ -87,18 +84,14 @@ QSharedPointer<QIODevice> bufferAt(const QByteArray& data, qint64 position)
 
 // --- Encoding -----------------------------------------------------------------------------
 
-TEST(UriEncode, KeepsOnlyUnreservedCharactersAndSlashOnRequest)
+TEST(UriEncode, KeepsOnlyUnreservedCharactersAndSlashOnRequestAndWritesUtf8AsUpperCaseHex)
 {
     EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode("AZaz09_-~.", false), "AZaz09_-~.");
     EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode("a b+c*d=e&f%g", false), "a%20b%2Bc%2Ad%3De%26f%25g");
     EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode("/dir/x", false), "/dir/x");
     EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode("/dir/x", true), "%2Fdir%2Fx");
-}
-
-TEST(UriEncode, WritesUtf8BytesAsUpperCaseHexWithLeadingZero)
-{
-    EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode(QStringLiteral("\n\t"), false), "%0A%09");
-    EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode(QString::fromUtf8("é€"), false), "%C3%A9%E2%82%AC");
+    EXPECT_EQ(CloudAmazonS3LikePrivate::uriEncode(QString::fromUtf8("\n\té€"), false),
+              "%0A%09%C3%A9%E2%82%AC");
 }
 
 // --- Version 2 ----------------------------------------------------------------------------
@@ -190,20 +183,16 @@ TEST(SignatureV4, SignsAStreamedPutFromTheDevicePositionAndLeavesItThere)
     EXPECT_FALSE(headers.contains("Content-MD5"));
 }
 
-TEST(SignatureV4, KeepsACallersPayloadHashWithoutReadingTheBody)
-{
-    S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V4);
-    const QSharedPointer<QIODevice> body = bufferAt("payload", 0);
-    HeaderMap headers{{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}};
-    probe.signature(PUT, "bucket", "/k", QUrlQuery(), headers, true, body, 7);
-    EXPECT_EQ(headers.value("x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
-    EXPECT_EQ(body->pos(), 0);
-}
-
-TEST(SignatureV4, EmptyPutAndBodilessVerbsSignTheDigestOfNoData)
+// A caller's payload hash stays and the body is not read; an empty put and bodiless verbs sign
+// the digest of no data.
+TEST(SignatureV4, PayloadDigests)
 {
     S3LikeProbe probe(Type::AmazonS3Like, Info::AmazonS3Like::V4);
     const QSharedPointer<QIODevice> body = bufferAt("not empty", 0);
+    HeaderMap unsignedPayload{{"x-amz-content-sha256", "UNSIGNED-PAYLOAD"}};
+    probe.signature(PUT, "bucket", "/k", QUrlQuery(), unsignedPayload, true, body, 9);
+    EXPECT_EQ(unsignedPayload.value("x-amz-content-sha256"), "UNSIGNED-PAYLOAD");
+    EXPECT_EQ(body->pos(), 0);
     HeaderMap put;
     probe.signature(PUT, "bucket", "/k", QUrlQuery(), put, true, body, 0);
     EXPECT_EQ(put.value("x-amz-content-sha256"), EmptySha256);
@@ -240,6 +229,7 @@ TEST(SignedUrl, Version2PutsTheBucketInThePathAndEncodesTheSignature)
               "http://127.0.0.1:8080/bucket/dir/a%20b.txt?AWSAccessKeyId=AKIDEXAMPLE&Expires=1893456000"
               "&Signature=cRqusR5dzOcCjAfOfZyOuq9a744%3D");
     EXPECT_TRUE(probe.signUrl("bucket", "/dir/a b.txt", true, expires).startsWith("https://127.0.0.1:8080/"));
+    EXPECT_TRUE(probe.signUrl("bucket", "/k", false, fixedNow().addSecs(-1)).isEmpty());
 }
 
 TEST(SignedUrl, Version4SignsTheHostWithPortAndNoPayload)
@@ -250,8 +240,7 @@ TEST(SignedUrl, Version4SignsTheHostWithPortAndNoPayload)
               "&X-Amz-Credential=AKIDEXAMPLE/20240131/us-east-1/s3/aws4_request&X-Amz-Date=20240131T235959Z"
               "&X-Amz-Expires=3600&X-Amz-SignedHeaders=host"
               "&X-Amz-Signature=55092f109159da96e972333b471c60913332e7ba52761ed83f257cbd01e08251");
+    EXPECT_TRUE(probe.signUrl("bucket", "/k", false, fixedNow().addSecs(-1)).isEmpty());
 }
-
-// --- Configuration and addressing ---------------------------------------------------------
 
 } // namespace
